@@ -312,7 +312,7 @@ int runCheckCommand(const QStringList& arguments, const QString& defaultLibraryP
         if (!l.pass) return c;
         c.found =
             l.pass->check(c.document, nullptr,
-                          reporting ? ProofreadPass::Detail::Report : ProofreadPass::Detail::Hits);
+                          reporting ? ProofreadPass::Detail::Measure : ProofreadPass::Detail::Hits);
         return c;
     };
 
@@ -324,12 +324,40 @@ int runCheckCommand(const QStringList& arguments, const QString& defaultLibraryP
     CorrectionJournal::Run run = journal.startRun("tavrel-check");
     // Each entry's forms in UTF-8 and its rows' common tail, made when first needed.
     std::vector<QByteArray> rowTails;
-    std::vector<HitReport::Hit> reportHits;  // csv and sarif are written whole at the end
-    std::vector<HitReport::Document> measured;
+    std::vector<QString> wrongText, rightText;  // the same, for the reports
+    auto formText = [&](std::vector<QString>& texts, qsizetype entry, const QByteArray& form) {
+        QString& text = texts[static_cast<size_t>(entry)];
+        if (text.isEmpty()) text = fromGbk(form);
+        return text;
+    };
+    // Each report is written as the documents come, so that it holds no more
+    // than one document's hits.
+    std::unique_ptr<HitReport::Writer> report;
+    switch (options.format) {
+        case Format::Text:
+            break;
+        case Format::Jsonl:
+            report = HitReport::jsonlWriter(out);
+            break;
+        case Format::Csv:
+            report = HitReport::csvWriter(out);
+            break;
+        case Format::Sarif:
+            report = HitReport::sarifWriter(out, TAVREL_VERSION);
+            break;
+        case Format::Html:
+            report = HitReport::htmlWriter(out, QDateTime::currentDateTime());
+            break;
+    }
+    std::vector<HitReport::Document> measured;  // for --stats
     auto consume = [&](std::size_t i, Checked c) {
         if (!library.get().pass) return;  // said once, at the end
         const ProofreadPass& pass = *library.get().pass;
-        if (rowTails.empty()) rowTails.resize(static_cast<size_t>(pass.formCount()));
+        if (rowTails.empty()) {
+            rowTails.resize(static_cast<size_t>(pass.formCount()));
+            wrongText.resize(rowTails.size());
+            rightText.resize(rowTails.size());
+        }
         const QString& path = documents[static_cast<qsizetype>(i)];
         const QString shown = displayName(path);
         const QString said = onTerminal(shown);  // in what goes to a terminal
@@ -343,6 +371,10 @@ int runCheckCommand(const QStringList& arguments, const QString& defaultLibraryP
         ignoredHits += found.ignored;
         const QByteArray name =
             terminalText(displayName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+        const QByteArray nameBytes = pathBytes(path);
+        if (report)
+            report->beginDocument({shown, found.measure.characters, qsizetype(found.hits.size())});
+        HitContextReader contexts = ProofreadPass::contextsOf(c.document);
         std::vector<CorrectionRow> rows;
         // Written a piece at a time through one reused buffer.
         QByteArray lines;
@@ -363,23 +395,11 @@ int runCheckCommand(const QStringList& arguments, const QString& defaultLibraryP
                 lines += tail;
             } else {
                 const HitReport::Measure::Place& at = found.measure.places[h];
-                HitReport::Hit r{number,
-                                 shown,
-                                 hit.start,
-                                 hit.start + hit.length - 1,
-                                 at.line,
-                                 at.column,
-                                 at.endLine,
-                                 at.endColumn,
-                                 fromGbk(entry.wrong),
-                                 fromGbk(entry.right),
-                                 found.contexts[h],
-                                 true,
-                                 encodingName(c.document.text.encoding)};
-                if (options.format == Format::Jsonl)
-                    lines += HitReport::jsonLine(r);
-                else
-                    reportHits.push_back(std::move(r));
+                report->add({number, shown, nameBytes, hit.start, hit.start + hit.length - 1,
+                             at.line, at.column, at.endLine, at.endColumn,
+                             formText(wrongText, hit.entry, entry.wrong),
+                             formText(rightText, hit.entry, entry.right), contexts.at(hit), true,
+                             encodingName(c.document.text.encoding)});
             }
             if (lines.size() >= kOutputPiece) {
                 if (!options.diff) out.write(lines);
@@ -388,7 +408,7 @@ int runCheckCommand(const QStringList& arguments, const QString& defaultLibraryP
             if (correcting) rows.push_back({hit.start, entry.wrong, entry.right});
         }
         if (!options.diff) out.write(lines);
-        if (options.stats || options.format == Format::Html)
+        if (options.stats)
             measured.push_back({shown, found.measure.characters, qsizetype(found.hits.size())});
         if (options.stats) {
             say(QStringLiteral("%1：字数 %2，错误 %3 处，差错率 %4（每万字）")
@@ -430,10 +450,10 @@ int runCheckCommand(const QStringList& arguments, const QString& defaultLibraryP
     runInOrder<Checked>(static_cast<std::size_t>(documents.size()), jobs, check, consume);
     if (libraryFailed()) return 2;
 
-    if (options.format == Format::Csv) out.write(HitReport::csv(reportHits));
-    if (options.format == Format::Sarif) out.write(HitReport::sarif(reportHits, TAVREL_VERSION));
-    if (options.format == Format::Html)
-        out.write(HitReport::html(measured, reportHits, QDateTime::currentDateTime()));
+    if (report && !report->finish()) {
+        say(QStringLiteral("tavrel-check：报告未能写完"));
+        problem = true;
+    }
     if (options.stats) {
         qsizetype characters = 0;
         for (const HitReport::Document& d : measured) characters += d.characters;

@@ -58,24 +58,27 @@ std::vector<QString> hitContexts(const QByteArray& document, TextEncoding encodi
 std::vector<HitContext> hitContextParts(const QByteArray& document, TextEncoding encoding,
                                         const std::vector<Hit>& hits) {
     std::vector<HitContext> contexts(hits.size());
-    // Characters are found walking from the document's start (GBK and
-    // GB18030 cannot be read backwards), once, through the hits by position.
     std::vector<size_t> order(hits.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return hits[a].start < hits[b].start; });
-    qsizetype at = 0;
-    for (const size_t i : order) {
-        const qsizetype begin = hits[i].start - 1;
-        const qsizetype end = begin + hits[i].length;
-        while (at + characterLength(document, at, encoding) <= begin - kWindowBytes)
-            at += characterLength(document, at, encoding);
-        const qsizetype from = std::min(at, begin);
-        const QString before = shown(document.mid(from, begin - from), encoding);
-        const QString after = shown(document.mid(end, kWindowBytes), encoding);
-        contexts[i] = {before.right(kContextCharacters),
-                       shown(document.mid(begin, end - begin), encoding),
-                       after.left(kContextCharacters)};
-    }
+    HitContextReader reader(document, encoding);
+    for (const size_t i : order) contexts[i] = reader.at(hits[i]);
     return contexts;
+}
+
+HitContext HitContextReader::at(const Hit& hit) {
+    // GBK and GB18030 cannot be read backwards: characters are found from
+    // the document's start.
+    const qsizetype begin = hit.start - 1;
+    const qsizetype end = begin + hit.length;
+    if (begin < lastBegin_) walked_ = 0;
+    lastBegin_ = begin;
+    while (walked_ + characterLength(document_, walked_, encoding_) <= begin - kWindowBytes)
+        walked_ += characterLength(document_, walked_, encoding_);
+    const qsizetype from = std::min(walked_, begin);
+    const QString before = shown(document_.mid(from, begin - from), encoding_);
+    const QString after = shown(document_.mid(end, kWindowBytes), encoding_);
+    return {before.right(kContextCharacters), shown(document_.mid(begin, end - begin), encoding_),
+            after.left(kContextCharacters)};
 }

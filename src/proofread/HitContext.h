@@ -27,3 +27,19 @@ std::vector<QString> hitContexts(const QByteArray& document, TextEncoding encodi
                                  const std::vector<Hit>& hits);
 
 inline constexpr int kContextCharacters = 8;
+
+// The contexts of a document's hits one at a time, for a report that writes
+// each as it goes. Characters are found walking from where the last hit was,
+// so hits taken by position cost one walk through the document in all.
+class HitContextReader {
+  public:
+    HitContextReader(const QByteArray& document, TextEncoding encoding)
+        : document_(document), encoding_(encoding) {}
+    HitContext at(const Hit& hit);
+
+  private:
+    const QByteArray& document_;
+    TextEncoding encoding_;
+    qsizetype walked_ = 0;     // a character's start at or before the last hit's window
+    qsizetype lastBegin_ = 0;  // a hit before it starts the walk again
+};

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <vector>
+
+class QIODevice;
 
 #include "proofread/HitContext.h"
 #include "proofread/Scanner.h"
@@ -22,7 +25,10 @@ inline constexpr char kCountingRule[] =
 struct Hit {
     qsizetype number = 0;  // 序号
     QString file;          // the document as the report names it
-    qsizetype start = 0;   // 位置: 1-based bytes, end inclusive
+    // The name's own bytes where they are not file's UTF-8 (a name that is
+    // not UTF-8), for the reports that carry them exactly: jsonl, SARIF.
+    QByteArray fileBytes;
+    qsizetype start = 0;  // 位置: 1-based bytes, end inclusive
     qsizetype end = 0;
     qsizetype line = 0;  // 1-based, in characters; the end is the character after the hit
     qsizetype column = 0;
@@ -56,18 +62,35 @@ struct Measure {
 Measure measure(const QByteArray& document, TextEncoding encoding, bool isHtml,
                 const std::vector<::Hit>& hits);
 
+// A report written as the pass goes: each document's counts, then its hits
+// in order, so that no more than one document's hits are ever held.
+class Writer {
+  public:
+    virtual ~Writer() = default;
+    virtual void beginDocument(const Document& document) { (void)document; }
+    virtual void add(const Hit& hit) = 0;
+    // Writes what is left; false when the report could not be written whole.
+    virtual bool finish() = 0;
+};
+
 // With a byte-order mark and CRLF line ends, so that spreadsheet programs
 // open it as Chinese: 序号, 文件名, 位置, 行, 列, 误, 正, 上下文, 修改.
-QByteArray csv(const std::vector<Hit>& hits);
+std::unique_ptr<Writer> csvWriter(QIODevice& out);
 // One object per line.
-QByteArray jsonLine(const Hit& hit);
-// The closing summary object of --stats.
-QByteArray jsonSummary(const std::vector<Document>& documents);
+std::unique_ptr<Writer> jsonlWriter(QIODevice& out);
 // A SARIF 2.1.0 log: a rule per wrong form, a result with a fix per hit.
-QByteArray sarif(const std::vector<Hit>& hits, const QByteArray& toolVersion);
+std::unique_ptr<Writer> sarifWriter(QIODevice& out, const QByteArray& toolVersion);
 // One self-contained page: the pass's summary, then each document's counts
-// and its hits in context.
+// and its hits in context. The documents' sections wait in a temporary file
+// until the summary is known.
+std::unique_ptr<Writer> htmlWriter(QIODevice& out, const QDateTime& made);
+
+// Whole reports of hits already held, as the window exports them.
+QByteArray csv(const std::vector<Hit>& hits);
+// Each document's hits are those that name it.
 QByteArray html(const std::vector<Document>& documents, const std::vector<Hit>& hits,
                 const QDateTime& made);
+// The closing summary object of --stats.
+QByteArray jsonSummary(const std::vector<Document>& documents);
 
 }  // namespace HitReport

@@ -64,9 +64,9 @@ ProofreadPass::Found ProofreadPass::check(const PassDocument& document, ScanObse
         else
             found.hits.insert(found.hits.end(), hits.begin(), hits.end());
     }
-    if (detail != Detail::Hits)
+    if (detail == Detail::Contexts)
         found.contexts = hitContextParts(text.bytes, text.encoding, found.hits);
-    if (detail == Detail::Report) found.measure = measure(document, found.hits);
+    if (detail == Detail::Measure) found.measure = measure(document, found.hits);
     return found;
 }
 

@@ -56,13 +56,15 @@ class ProofreadPass {
     static PassDocument read(const QString& path, const Reading& how);
     static PassDocument read(const QString& path) { return read(path, Reading{}); }
 
-    enum class Detail { Hits, Contexts, Report };  // Report: contexts and the measure
+    // Measure: the measure for a report, which takes the contexts a hit at a
+    // time from contextsOf(), so that it holds no more than the hits.
+    enum class Detail { Hits, Contexts, Measure };
     struct Found {
         // Placed in the text; a hit's entry is an index for form().
         std::vector<Hit> hits;
         qsizetype ignored = 0;             // occurrences left out because the user ignored them
         std::vector<HitContext> contexts;  // one per hit, from Detail::Contexts on
-        HitReport::Measure measure;        // with Detail::Report
+        HitReport::Measure measure;        // with Detail::Measure
     };
     Found check(const PassDocument& document, ScanObserver* observer = nullptr,
                 Detail detail = Detail::Hits) const;
@@ -72,6 +74,10 @@ class ProofreadPass {
 
     // A document's characters and where each hit stands, for the reports.
     static HitReport::Measure measure(const PassDocument& document, const std::vector<Hit>& hits);
+    // The contexts of the document's hits, taken by position.
+    static HitContextReader contextsOf(const PassDocument& document) {
+        return {document.text.bytes, document.text.encoding};
+    }
     // The text around a hit for an exception phrase; none when the text no
     // longer holds the hit's wrong form (GBK) where the pass found it.
     static std::optional<PhraseSpan> phraseAround(const PassDocument& document, qsizetype start,

@@ -10,7 +10,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -533,6 +538,67 @@ TEST_F(CheckCommandTest, AGbkNamedDocumentIsFoundCheckedAndFixedUnderItsOwnName)
     }
     EXPECT_EQ(readAtBytePath(name), gbk(QStringLiteral("他安装了")));
     EXPECT_EQ(QDir(path(QStringLiteral("docs"))).entryList(QDir::Files), QStringList());
+
+    // The reports for machines carry the name's own bytes, GBK or neither.
+    const QByteArray neither = QFile::encodeName(path(QStringLiteral("docs"))) + "/\xFF\xFE.txt";
+    ASSERT_TRUE(writeAtBytePath(neither, gbk(QStringLiteral("按装"))));
+    ASSERT_TRUE(writeAtBytePath(name, gbk(QStringLiteral("按装"))));
+    for (const QByteArray& file : {name, neither}) {
+        SCOPED_TRACE(file.toStdString());
+        const QStringList args = {QStringLiteral("--library"), lib, QStringLiteral("--format"),
+                                  QStringLiteral("jsonl"), pathFromBytes(file)};
+        const QJsonObject line = QJsonDocument::fromJson(run(args).out).object();
+        EXPECT_EQ(QByteArray::fromBase64(line[QStringLiteral("file_base64")].toString().toLatin1()),
+                  file);
+        EXPECT_EQ(line[QStringLiteral("file")].toString(), displayName(pathFromBytes(file)));
+        const QJsonObject sarif =
+            QJsonDocument::fromJson(
+                run(args.mid(0, 3) + QStringList{QStringLiteral("sarif"), pathFromBytes(file)}).out)
+                .object();
+        const QString uri = sarif["runs"][0]["results"][0]["locations"][0]["physicalLocation"]
+                                 ["artifactLocation"]["uri"]
+                                     .toString();
+        EXPECT_EQ(QByteArray::fromPercentEncoding(uri.toLatin1()), file) << uri.toStdString();
+    }
+}
+
+// Reports are written as the documents come: however many hits a document
+// has, no format holds much more than the plain listing does.
+TEST_F(CheckCommandTest, EveryReportsMemoryIsBoundedByTheDocumentNotItsHits) {
+    const QString lib = library();
+    const QByteArray line = gbk(QStringLiteral("他按装了台。").repeated(10) + QLatin1Char('\n'));
+    const QByteArray document = line.repeated(4 * 1024 * 1024 / line.size());
+    const QString doc = write(QStringLiteral("dense.txt"), document);
+    // The sanitizers' quarantine would count freed memory as held.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer + ":quarantine_size_mb=1");
+    auto peakKb = [&](const char* format) {
+        const QByteArray program =
+            QFile::encodeName(qEnvironmentVariable("TAVREL_BIN_DIR")) + "/tavrel-check";
+        const QByteArray libBytes = QFile::encodeName(lib), docBytes = QFile::encodeName(doc);
+        const char* argv[] = {
+            program.constData(),  "--library", libBytes.constData(), "--format", format,
+            docBytes.constData(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        EXPECT_EQ(posix_spawn(&child, program.constData(), &actions, nullptr,
+                              const_cast<char**>(argv), environ),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        struct rusage usage {};
+        EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << format;
+        return qsizetype(usage.ru_maxrss);
+    };
+    const qsizetype listing = peakKb("text");
+    for (const char* format : {"jsonl", "csv", "sarif", "html"})
+        EXPECT_LT(peakKb(format) - listing, 12 * document.size() / 1024)
+            << format << ": " << document.count("\xB0\xB4") << " hits";
+    qputenv("ASAN_OPTIONS", sanitizer);
 }
 
 TEST(CheckProgram, RunsOnTheSamplesAndTheirUtf8AndUtf16Copies) {

@@ -107,11 +107,14 @@ TEST_F(ProofreadPassTest, CorrectsWhatItFoundInTheFilesOwnEncoding) {
         const QString path = write(what + QStringLiteral(".txt"), encoded(before, encoding));
         const PassDocument d = ProofreadPass::read(path);
         ASSERT_EQ(d.text.encoding, encoding) << what.toStdString();
-        const ProofreadPass::Found found = p.check(d, nullptr, ProofreadPass::Detail::Report);
+        const ProofreadPass::Found found = p.check(d, nullptr, ProofreadPass::Detail::Measure);
         ASSERT_EQ(found.hits.size(), 2u) << what.toStdString();
-        ASSERT_EQ(found.contexts.size(), 2u);
-        EXPECT_EQ(found.contexts[0].hit, QStringLiteral("按装"));
-        EXPECT_EQ(found.contexts[1].before, QStringLiteral("四五六七八按装二"));
+        // Taken a hit at a time, in any order.
+        HitContextReader contexts = ProofreadPass::contextsOf(d);
+        EXPECT_EQ(contexts.at(found.hits[1]).before, QStringLiteral("四五六七八按装二"));
+        EXPECT_EQ(contexts.at(found.hits[0]).hit, QStringLiteral("按装"));
+        EXPECT_EQ(contexts.at(found.hits[0]).before, QStringLiteral("一二三四五六七八"));
+        EXPECT_EQ(contexts.at(found.hits[1]).after, QStringLiteral("⏎"));
         EXPECT_EQ(found.measure.places[1].column, 13);
         std::vector<CorrectionRow> rows;
         for (const Hit& hit : found.hits) {

@@ -66,6 +66,7 @@ void MainWindow::exportReport() {
             const HitReport::Measure::Place& at = m.places[i];
             hits[static_cast<size_t>(r)] = {r + 1,
                                             displayName(file),
+                                            {},
                                             row.start,
                                             row.start + row.length - 1,
                                             at.line,
