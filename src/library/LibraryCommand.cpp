@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include "documents/DocumentFile.h"
+#include "library/EntryConflicts.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryText.h"
 #include "library/StarterLibrary.h"
@@ -15,8 +16,17 @@ namespace {
 constexpr char kUsage[] =
     "用法：tavrel-library export [--library PATH]\n"
     "      tavrel-library import FILE [--library PATH]\n"
+    "      tavrel-library check [--library PATH]\n"
     "export 把词库以UTF-8文本（TAB分隔）写到标准输出；import 加入文本文件中的词汇，\n"
-    "首行为 tgrade tclass terror tright tbut，或 export 的首行。\n";
+    "首行为 tgrade tclass terror tright tbut，或 export 的首行。\n"
+    "check 列出相互冲突的词汇，每处一行：重复（同一误词有两条）、连锁（正词含另一误词，\n"
+    "改后再校对又要改）、重叠（误词含另一误词），再是两条的误、正；没有冲突时不输出，退出码 0。\n";
+
+int listConflicts(const std::vector<WordEntry>& entries, QIODevice& out) {
+    const std::vector<EntryConflict> conflicts = entryConflicts(entries);
+    for (const EntryConflict& c : conflicts) out.write(conflictLine(c).toUtf8() + '\n');
+    return conflicts.empty() ? 0 : 1;
+}
 
 }  // namespace
 
@@ -44,7 +54,8 @@ int runLibraryCommand(const QStringList& arguments, const QString& defaultLibrar
             return fail(QStringLiteral("多余的参数：") + a);
         }
     }
-    const bool exporting = command == QLatin1String("export");
+    const bool checking = command == QLatin1String("check");
+    const bool exporting = checking || command == QLatin1String("export");
     if (!exporting && !(command == QLatin1String("import") && !file.isEmpty())) {
         err.write(kUsage);
         return 2;
@@ -62,6 +73,16 @@ int runLibraryCommand(const QStringList& arguments, const QString& defaultLibrar
         entries = std::move(*read);
     }
 
+    if (checking && !library.isEmpty()) {
+        // A library text is checked as well as a library file, before it is imported.
+        QString why;
+        std::vector<IgnoredOccurrence> ignored;
+        const std::optional<std::vector<WordEntry>> all =
+            namedLibraryEntries(library, ProofreadMode::Professional, &why, &ignored);
+        if (!all) return fail(why);
+        return listConflicts(*all, out);
+    }
+
     WordDatabase db;
     QString why;
     const bool open = library.isEmpty() ? StarterLibrary::openOrCreate(db, defaultLibraryPath)
@@ -71,8 +92,11 @@ int runLibraryCommand(const QStringList& arguments, const QString& defaultLibrar
     if (exporting) {
         const std::vector<WordEntry> all = db.allEntries();
         if (!db.lastError().isEmpty()) return fail(libraryReadFailure(db.lastError()));
-        out.write(LibraryText::write(all));
-        return 0;
+        if (!checking) {
+            out.write(LibraryText::write(all));
+            return 0;
+        }
+        return listConflicts(all, out);
     }
     if (db.isReadOnly()) return fail(QString::fromUtf8(kReadOnlyLibrary));
     // A page that cannot be read is one the import might write beside.

@@ -160,6 +160,37 @@ TEST_F(LibraryCommandTest, FiveColumnImportsHaveNoDate) {
     EXPECT_TRUE(db.entriesLaterThan(QDateTime()).empty());
 }
 
+// Entries that work against each other are named; an exception phrase that
+// excuses the occurrence makes it none. The starter library has none.
+TEST_F(LibraryCommandTest, CheckNamesDuplicatesChainsAndOverlaps) {
+    struct Case {
+        const char* entries;  // wrong, right, phrases; one entry a line
+        const char* out;
+    };
+    const Case cases[] = {
+        {"按装\t安装\t\n按装\t按照\t", "重复\t按装\t安装\t按装\t按照\n"},
+        {"继往不究\t既往不究\t\n既往不究\t既往不咎\t",
+         "连锁\t继往不究\t既往不究\t既往不究\t既往不咎\n"},
+        {"的\t的的\t", "连锁\t的\t的的\t的\t的的\n"},
+        {"按装机器\t安装机器\t\n按装\t安装\t", "重叠\t按装机器\t安装机器\t按装\t安装\n"},
+        {"按装机器\t安装机器\t\n按装\t安装\t按装机", ""},
+        {"毕路蓝缕\t筚路蓝缕\t\n蓝缕\t褴褛\t筚路蓝缕;毕路蓝缕", ""},
+        {"气喘嘘嘘\t气喘吁吁\t\n嘘嘘\t吁吁\t气嘘嘘", "重叠\t气喘嘘嘘\t气喘吁吁\t嘘嘘\t吁吁\n"},
+    };
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("tgrade\ttclass\tterror\ttright\ttbut\n");
+        for (const QString& line : QString::fromUtf8(c.entries).split(QLatin1Char('\n')))
+            text += QStringLiteral("基本\t通用\t") + line + QLatin1Char('\n');
+        const Result r = run({QStringLiteral("check"), QStringLiteral("--library"),
+                              writeText(QStringLiteral("lib.tsv"), text)});
+        EXPECT_EQ(r.out, QByteArray(c.out)) << c.entries;
+        EXPECT_EQ(r.status, *c.out ? 1 : 0) << r.err.constData();
+    }
+    const Result starter = run({QStringLiteral("check")});
+    EXPECT_EQ(starter.out, QByteArray());
+    EXPECT_EQ(starter.status, 0) << starter.err.constData();
+}
+
 TEST(StarterLibrary, ANewLibraryHoldsTheStarterEntriesWithoutDates) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("jdck.mdb"));
@@ -174,7 +205,7 @@ TEST(StarterLibrary, ANewLibraryHoldsTheStarterEntriesWithoutDates) {
         ASSERT_FALSE(e.tdate.isValid());
         ASSERT_FALSE(e.terror.isEmpty());
     }
-    EXPECT_EQ(db.entriesForMode(ProofreadMode::Quick).size(), 1280u);
+    EXPECT_EQ(db.entriesForMode(ProofreadMode::Quick).size(), 1259u);
     EXPECT_TRUE(db.entriesLaterThan(QDateTime()).empty());
 
     // An existing library is opened as it is: nothing is added twice.
