@@ -27,6 +27,9 @@ class ServerProtocol {
     static constexpr char kRefused[] = "error!";
     static constexpr char kNothing[] = "none";
     static constexpr char kRecordsStart[] = "start:";
+    // The largest answer that programs before the one that took 64 MB read:
+    // a bigger one failed their every download.
+    static constexpr qint64 kEarlierAnswerBytes = 16 * 1024 * 1024;
     static constexpr char kRecordSeparator[] = "<br>";
     static constexpr char kFieldSeparator = ';';
     // A record needs this many fields; further ones are ignored.

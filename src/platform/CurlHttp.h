@@ -11,7 +11,8 @@ struct HttpLimits {
     // Slower than this many bytes a second for lowSpeedSeconds ends the request.
     long lowSpeedBytesPerSecond = 100;
     long lowSpeedSeconds = 15;
-    qint64 maxBodyBytes = 16 * 1024 * 1024;
+    // A published set of 200,000 entries with two phrases each is about 25 MB.
+    qint64 maxBodyBytes = 64 * 1024 * 1024;
 };
 
 // Asked many times a second while a request runs; true ends the request as a

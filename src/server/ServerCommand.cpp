@@ -19,6 +19,8 @@
 
 #include "documents/DocumentFile.h"
 #include "library/LibraryText.h"
+#include "online/ServerClient.h"
+#include "platform/CurlHttp.h"
 #include "platform/ToolMain.h"
 #include "server/ExchangePages.h"
 #include "server/ExchangeServer.h"
@@ -28,6 +30,8 @@
 #include "text/TerminalText.h"
 
 namespace {
+
+using P = ServerProtocol;
 
 constexpr char kUsage[] =
     "用法：tavrel-server [--listen ADDR:PORT] [--data DIR] [--key-file FILE] [--workers N]\n"
@@ -92,6 +96,28 @@ QByteArray submissionLine(const Submission& s) {
            shownField(e.tright) + '\t' + shownField(e.tbut) + '\n';
 }
 
+// The whole download, as a program that has never downloaded gets it, against
+// what the programs can take: a set that grows past it fails every start of theirs.
+void warnOfLargeDownload(ExchangeStore& store, QIODevice& err) {
+    ExchangePages pages(store, now);
+    const QByteArray request = ServerClient::updatesRequest("0", QDateTime());
+    const qsizetype query = request.indexOf('?');
+    const qint64 bytes = pages.look(request.left(query), request.mid(query + 1)).body.size();
+    const qint64 mb = 1024 * 1024;
+    auto warn = [&](const QString& who, qint64 limit) {
+        err.write(QStringLiteral("警告：已发布的词汇下载一次共 %1 MB，超过%2能接收的 %3 MB，"
+                                 "它们将无法更新词库\n")
+                      .arg(double(bytes) / double(mb), 0, 'f', 1)
+                      .arg(who)
+                      .arg(limit / mb)
+                      .toUtf8());
+    };
+    if (bytes > HttpLimits{}.maxBodyBytes)
+        warn(QStringLiteral("本版程序"), HttpLimits{}.maxBodyBytes);
+    else if (bytes > P::kEarlierAnswerBytes)
+        warn(QStringLiteral("旧版程序"), P::kEarlierAnswerBytes);
+}
+
 int review(const QStringList& words, ExchangeStore& store, QIODevice& out, QIODevice& err,
            const std::function<int(const QString&)>& fail) {
     const QString& command = words.front();
@@ -110,6 +136,7 @@ int review(const QStringList& words, ExchangeStore& store, QIODevice& out, QIODe
         if (!entries || !store.publish(*entries, now(), &why))
             return fail(words[1] + QStringLiteral("：") + why + QStringLiteral("；未发布任何词汇"));
         err.write(QStringLiteral("已发布 %1 组词汇\n").arg(entries->size()).toUtf8());
+        warnOfLargeDownload(store, err);
         return 0;
     }
     const bool approving = command == QLatin1String("approve");
@@ -130,6 +157,7 @@ int review(const QStringList& words, ExchangeStore& store, QIODevice& out, QIODe
         (approving ? QStringLiteral("已发布 %1 组词汇\n") : QStringLiteral("已拒绝 %1 组词汇\n"))
             .arg(ids.size())
             .toUtf8());
+    if (approving) warnOfLargeDownload(store, err);
     return 0;
 }
 

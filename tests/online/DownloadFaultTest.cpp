@@ -60,7 +60,7 @@ std::vector<Fault> faults() {
 }
 
 TEST_F(DownloadFaultTest, EachFaultEndsInTheFailurePathWithinTheTimeOutsLibraryUnchanged) {
-    EXPECT_EQ(HttpLimits().maxBodyBytes, 16 << 20);
+    EXPECT_EQ(HttpLimits().maxBodyBytes, 64 << 20);
     addEntry("基本", "按装", "安装", "按装好");
     start();
     const std::vector<std::string> before = libraryRows();

@@ -306,6 +306,46 @@ TEST_F(Moderation, SubmittedApprovedAndDownloadedIntoAnotherLibrary) {
     EXPECT_TRUE(store_.pending().empty());
 }
 
+// A set larger than older programs took is downloaded whole, and publishing
+// it says which programs can no longer take it.
+TEST_F(Moderation, ALargePublishedSetIsDownloadedWholeAndItsPublisherWarned) {
+    constexpr int kEntries = 200000;
+    std::vector<WordEntry> entries;
+    entries.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        const QString stem = QString(QChar(0x4E00 + i % 2000)) + QChar(0x5600 + i / 2000);
+        const QByteArray wrong = gbk(stem + QStringLiteral("错"));
+        entries.push_back(entry(wrong, gbk(stem + QStringLiteral("对")),
+                                gbk(QStringLiteral("甲")) + wrong + ';' + wrong + gbk("乙")));
+    }
+    QTemporaryDir files;
+    QFile text(files.filePath("large.tsv"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(LibraryText::write(entries));
+    text.close();
+    const CommandRun published = command({"review", "publish", text.fileName()});
+    ASSERT_EQ(published.status, 0) << published.err.toStdString();
+    EXPECT_TRUE(
+        QString::fromUtf8(published.err).contains(QStringLiteral("超过旧版程序能接收的 16 MB")))
+        << published.err.toStdString();
+
+    FakePlatform platform;
+    platform.serverUrl = baseUrl();
+    // The server gathers a new set before its first byte goes out.
+    platform.httpLimits = HttpLimits{};
+    ServerClient client(platform);
+    const P::UpdateAnswer answer = client.requestUpdates("-99", QDateTime());
+    ASSERT_EQ(answer.kind, P::UpdateKind::Records);
+    EXPECT_EQ(answer.records.size(), 2 * kEntries);
+    QTemporaryDir libraryDir;
+    WordDatabase library;
+    ASSERT_EQ(library.open(libraryDir.filePath("jdck.mdb")), WordDatabase::OpenResult::Created);
+    EXPECT_FALSE(UpdateMerger::merge(library, answer.records).malformed);
+    const std::vector<WordEntry> held = library.allEntries();
+    ASSERT_EQ(held.size(), size_t(kEntries));
+    EXPECT_EQ(held.back().tbut, entries.back().tbut);
+}
+
 // The program itself: it says where it listens, logs each request, and ends
 // cleanly on SIGTERM with its database closed.
 TEST(ServerProgram, ServesUntilTerminated) {
