@@ -420,15 +420,19 @@ int runCheckCommand(const QStringList& arguments, const QString& defaultLibraryP
                          0, 'f', 2));
         }
         if (rows.empty()) return;
+        // The hits are written: their room goes to the correction's.
+        const qsizetype hitCount = qsizetype(found.hits.size());
+        c.found = {};
         // As the window's correction with every row ticked.
-        const ProofreadPass::Correction correction = ProofreadPass::correct(c.document, rows);
+        const ProofreadPass::Correction correction =
+            ProofreadPass::correct(c.document, std::move(rows));
         const CorrectionResult& result = correction.file.result;
         QString why;
         if (options.diff) {
             out.write(ProofreadPass::diff(said, c.document, correction));
             changes = changes || !correction.applied.empty();
         } else if (result.applied.empty()) {
-            left += qsizetype(found.hits.size());
+            left += hitCount;
             say(QStringLiteral("未修改 %1：跳过 %2 处").arg(said).arg(result.skipped.size()));
         } else if (ProofreadPass::write(c.document, correction, run, &why) !=
                    ProofreadPass::Written::Yes) {
