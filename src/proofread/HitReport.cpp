@@ -87,19 +87,32 @@ void appendJson(QByteArray& out, QStringView text) {
     out += '"';
 }
 
-void appendJson(QByteArray& out, const char* key, QStringView text) {
-    out += '"';
-    out += key;
-    out += "\":";
-    appendJson(out, text);
-}
+// The members of one JSON object, in the order given, the commas put in.
+class JsonMembers {
+  public:
+    explicit JsonMembers(QByteArray& out) : out_(out) {}
+    JsonMembers& operator()(const char* key, QStringView text) {
+        name(key);
+        appendJson(out_, text);
+        return *this;
+    }
+    JsonMembers& operator()(const char* key, qsizetype number) {
+        name(key);
+        out_ += QByteArray::number(qint64(number));
+        return *this;
+    }
 
-void appendJson(QByteArray& out, const char* key, qsizetype number) {
-    out += '"';
-    out += key;
-    out += "\":";
-    out += QByteArray::number(qint64(number));
-}
+  private:
+    void name(const char* key) {
+        if (any_) out_ += ',';
+        any_ = true;
+        out_ += '"';
+        out_ += key;
+        out_ += "\":";
+    }
+    QByteArray& out_;
+    bool any_ = false;
+};
 
 // A report's bytes, handed on in pieces.
 class BufferedWriter : public Writer {
@@ -160,29 +173,13 @@ class JsonlWriter : public BufferedWriter {
     void add(const Hit& h) override {
         QByteArray& out = buffer();
         out += '{';
-        appendJson(out, "column", h.column);
-        out += ',';
-        appendJson(out, "context", h.context.marked());
-        out += ',';
-        appendJson(out, "encoding", h.encoding);
-        out += ',';
-        appendJson(out, "end", h.end);
-        out += ',';
-        appendJson(out, "file", h.file);
-        if (!h.fileBytes.isEmpty() && h.fileBytes != h.file.toUtf8()) {
-            // A name that is not UTF-8 has no JSON string: its bytes as they are.
-            out += ",\"file_base64\":\"";
-            out += h.fileBytes.toBase64();
-            out += '"';
-        }
-        out += ',';
-        appendJson(out, "line", h.line);
-        out += ',';
-        appendJson(out, "right", h.right);
-        out += ',';
-        appendJson(out, "start", h.start);
-        out += ',';
-        appendJson(out, "wrong", h.wrong);
+        JsonMembers members(out);
+        members("column", h.column)("context", h.context.marked())("encoding", h.encoding)(
+            "end", h.end)("file", h.file);
+        // A name that is not UTF-8 has no JSON string: its bytes as they are.
+        if (!h.fileBytes.isEmpty() && h.fileBytes != h.file.toUtf8())
+            members("file_base64", QString::fromLatin1(h.fileBytes.toBase64()));
+        members("line", h.line)("right", h.right)("start", h.start)("wrong", h.wrong);
         out += "}\n";
         handOnIfFull();
     }
@@ -205,47 +202,40 @@ class SarifWriter : public BufferedWriter {
         auto [it, added] = ruleIndex_.emplace(h.wrong, qsizetype(ruleIndex_.size()));
         if (added) rules_.push_back(h.wrong);
         QByteArray region;
-        appendJson(region, "startLine", h.line);
-        region += ',';
-        appendJson(region, "startColumn", h.column);
-        region += ',';
-        appendJson(region, "endLine", h.endLine);
-        region += ',';
-        appendJson(region, "endColumn", h.endColumn);
+        JsonMembers{region}("startLine", h.line)("startColumn", h.column)("endLine", h.endLine)(
+            "endColumn", h.endColumn);
         QByteArray artifact = "{";
-        appendJson(artifact, "uri", uri(h));
+        JsonMembers{artifact}("uri", uri(h));
         artifact += '}';
 
         QByteArray& out = buffer();
         out += results_++ ? ",\n{" : "\n{";
-        appendJson(out, "ruleId", h.wrong);
-        out += ',';
-        appendJson(out, "ruleIndex", it->second);
+        JsonMembers{out}("ruleId", h.wrong)("ruleIndex", it->second);
         out += ",\"level\":\"warning\",\"message\":{";
-        appendJson(out, "text", QStringLiteral("“%1”应为“%2”").arg(h.wrong, h.right));
+        JsonMembers{out}("text", QStringLiteral("“%1”应为“%2”").arg(h.wrong, h.right));
         out += "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":" + artifact +
                ",\"region\":{" + region + ",\"snippet\":{";
-        appendJson(out, "text", h.context.hit);
+        JsonMembers{out}("text", h.context.hit);
         out += "}}}}],\"fixes\":[{\"description\":{";
-        appendJson(out, "text", QStringLiteral("改为“%1”").arg(h.right));
+        JsonMembers{out}("text", QStringLiteral("改为“%1”").arg(h.right));
         out += "},\"artifactChanges\":[{\"artifactLocation\":" + artifact +
                ",\"replacements\":[{\"deletedRegion\":{" + region + "},\"insertedContent\":{";
-        appendJson(out, "text", h.right);
+        JsonMembers{out}("text", h.right);
         out += "}}]}]}],\"properties\":{";
-        appendJson(out, "context", h.context.marked());
+        JsonMembers{out}("context", h.context.marked());
         out += "}}";
         handOnIfFull();
     }
     bool finish() override {
         QByteArray& out = buffer();
         out += "\n],\"tool\":{\"driver\":{\"name\":\"tavrel-check\",";
-        appendJson(out, "version", version_);
+        JsonMembers{out}("version", version_);
         out += ",\"rules\":[";
         for (size_t r = 0; r < rules_.size(); ++r) {
             out += r ? ",\n{" : "\n{";
-            appendJson(out, "id", rules_[r]);
+            JsonMembers{out}("id", rules_[r]);
             out += ",\"shortDescription\":{";
-            appendJson(out, "text", QStringLiteral("“%1”有误").arg(rules_[r]));
+            JsonMembers{out}("text", QStringLiteral("“%1”有误").arg(rules_[r]));
             out += "}}";
             handOnIfFull();
         }
