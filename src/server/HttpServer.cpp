@@ -265,8 +265,11 @@ bool HttpServer::run() {
     // that a head over the limit is refused here, in the exchange's terms.
     const auto memory = std::size_t(limits_.headBytes + limits_.headBytes / 4 + 32 * 1024);
     const auto idleSeconds = unsigned((std::max(1, limits_.idleMs) + 999) / 1000);
+    // poll(), not epoll: the library's edge-triggered epoll misses the end of
+    // a connection that came with its last request, and would keep it open
+    // until the idle time. Each thread polls only its share of the connections.
     daemon_ = MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &Glue::access, this,
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &Glue::access, this,
         MHD_OPTION_LISTEN_SOCKET, listener_, MHD_OPTION_THREAD_POOL_SIZE, unsigned(threads_),
         MHD_OPTION_CONNECTION_LIMIT, unsigned(limits_.maxConnections),
         MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory,

@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <atomic>
 
@@ -292,7 +293,13 @@ TEST_F(Pages, PipelinedHalfClosedAndContinuedRequestsAreAnsweredOddHeadersRefuse
          {"100"}},
     };
     for (const auto& row : rows) {
+        QElapsedTimer waited;
+        waited.start();
         const QByteArray answer = raw(row.request, 1000, row.halfClose);
+        // Answered, a half-closed connection is closed at once rather than left to idle.
+        if (row.halfClose) {
+            EXPECT_LT(waited.elapsed(), 900);
+        }
         QByteArrayList statuses;
         for (qsizetype at = answer.indexOf("HTTP/1.1 "); at >= 0;
              at = answer.indexOf("HTTP/1.1 ", at + 1))
