@@ -5,22 +5,22 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+#include <unordered_set>
+
+struct MHD_Daemon;
 
 // HTTP/1.1 as the exchange needs it and no more: GET and HEAD, answers of
 // known length, connections kept open between requests.
 //
-// One thread accepts connections and gathers requests as their bytes come,
-// so a client that sends slowly holds no worker; only a request that has
-// arrived whole goes to a worker. Every request must arrive within a time
-// and a size, every answer leave within a time, and stop() ends everything
-// within a bounded time whatever the clients do.
+// libmicrohttpd reads and writes every connection as its bytes come, so a
+// client that sends or reads slowly holds no thread; each of its threads
+// answers, one at a time, the requests that have arrived whole on its share of
+// the connections. Every request must arrive within a time and a size, every
+// answer leave within a time, and stop() ends everything within a bounded time
+// whatever the clients do.
 class HttpServer {
   public:
     struct Request {
@@ -32,7 +32,8 @@ class HttpServer {
         int status = 200;
         QByteArray body;
     };
-    // Runs on a worker; HEAD gets the same call, only the body is not sent.
+    // Runs on one of the server's threads; HEAD gets the same call, only the
+    // body is not sent.
     using Handler = std::function<Response(const Request&)>;
     // A request refused before it reached the handler: the path as far as it
     // was read, and the status it was answered with.
@@ -41,16 +42,16 @@ class HttpServer {
     struct Limits {
         qsizetype headBytes = 64 * 1024;  // request line and header lines
         qsizetype bodyBytes = 4 * 1024;   // read and dropped: no page takes a body
-        int requestMs = 10000;            // from a request's first byte to its last
-        int idleMs = 5000;                // an open connection waiting for a request
-        int answerMs = 60000;             // to write one answer: the program's whole download
-        int stopMs = 1000;                // for answers under way once stop() is called
+        // From the moment a connection is ready for a request, the time spent
+        // waiting for it included, to the request's last byte.
+        int requestMs = 10000;
+        int idleMs = 5000;     // a connection that neither sends nor takes a byte
+        int answerMs = 60000;  // to write one answer: the program's whole download
+        int stopMs = 1000;     // for answers under way once stop() is called
         int maxConnections = 2048;
-        // Buffered bytes of unfinished requests, all connections together.
-        qsizetype pendingBytes = 64 * 1024 * 1024;
     };
 
-    HttpServer(Handler handler, Refusal refusal, QByteArray contentType, int workers,
+    HttpServer(Handler handler, Refusal refusal, QByteArray contentType, int threads,
                const Limits& limits);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
@@ -61,7 +62,7 @@ class HttpServer {
     bool bind(const std::string& host, int port);
     int port() const { return port_; }
     int bindError() const { return bindError_; }
-    // Serves until stop(); false when nothing was bound.
+    // Serves until stop(); false when nothing was bound or the server could not start.
     bool run();
     // From any thread, before or during run().
     void stop();
@@ -70,46 +71,28 @@ class HttpServer {
   private:
     using Clock = std::chrono::steady_clock;
     struct Connection;
-    struct Job;
-    using ConnectionPtr = std::unique_ptr<Connection>;
+    struct Exchange;
+    struct Glue;  // the library's callbacks
 
-    // The reading thread: accepts, reads, refuses and times out connections.
-    void serveConnections();
-    // False when out of descriptors.
-    bool acceptNew(std::vector<ConnectionPtr>& open);
-    // Reads what has come; false on a failed connection.
-    bool receive(Connection& c);
-    // Looks at the bytes read so far: hands a whole request to a worker (c is
-    // then null) or refuses a bad one (false either way); true while it waits.
-    bool examine(ConnectionPtr& c);
-    void refuse(ConnectionPtr& c, int status, const QByteArray& path);
-    void closeReading(ConnectionPtr& c);
-    void work();
-    void answer(Job& job);
-    bool write(Connection& c, const QByteArray& bytes, Clock::time_point deadline, int flags);
-    void close(ConnectionPtr& c);
-    void wake();
+    // Closes the connections that are past their time, until the server stops.
+    void watch();
+    void setDeadline(Connection& c, int ms);
 
     Handler handler_;
     Refusal refusal_;
     QByteArray contentType_;
-    int workerCount_;
+    int threads_;
     Limits limits_;
 
     int listener_ = -1;
     int port_ = -1;
     int bindError_ = 0;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    MHD_Daemon* daemon_ = nullptr;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> running_{false};
-    std::atomic<Clock::rep> stopDeadline_{0};
-    std::atomic<int> open_{0};  // connections not yet closed, workers' included
-    qsizetype pending_ = 0;     // the reading thread's only
 
     std::mutex mutex_;
-    std::condition_variable jobsReady_;
-    std::deque<std::unique_ptr<Job>> jobs_;
-    std::vector<ConnectionPtr> returned_;  // answered, to read the next request
-    std::vector<std::thread> workers_;
+    std::condition_variable changed_;
+    std::unordered_set<Connection*> open_;
+    int answering_ = 0;  // answers queued and not yet written
 };

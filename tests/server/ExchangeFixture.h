@@ -75,8 +75,9 @@ class ExchangeFixture : public ::testing::Test {
 
     // Bytes sent as they are on a connection of their own, and what came back
     // within `waitMs`: every answer whole (by its Content-Length) until the
-    // server closes or nothing more comes.
-    QByteArray raw(const QByteArray& request, int waitMs = 1000) {
+    // server closes or nothing more comes. A half-closed connection sends
+    // nothing after `request`.
+    QByteArray raw(const QByteArray& request, int waitMs = 1000, bool halfClose = false) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -86,6 +87,7 @@ class ExchangeFixture : public ::testing::Test {
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
             ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) ==
                 request.size()) {
+            if (halfClose) ::shutdown(fd, SHUT_WR);
             const QDeadlineTimer deadline(waitMs);
             char buffer[4096];
             for (;;) {

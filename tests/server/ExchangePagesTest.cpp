@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <atomic>
 
@@ -240,6 +241,8 @@ TEST_F(Pages, OnlyGetAndHeadAreServedAndNoBodyIsWaitedFor) {
     const struct {
         QByteArray request;
         QByteArray status;
+        // Refused by the HTTP library before the exchange sees it, with its own body.
+        bool malformed = false;
     } rows[] = {
         {"POST" + target + gib, "405"},
         {"PUT" + target + gib, "405"},
@@ -250,7 +253,8 @@ TEST_F(Pages, OnlyGetAndHeadAreServedAndNoBodyIsWaitedFor) {
         {"GET" + target + "Content-Length: 4097\r\n\r\n", "413"},
         {"GET" + target + "Transfer-Encoding: chunked\r\n\r\n", "411"},
         {"GET" + target + "Content-Length: 12\r\nContent-Length: 13\r\n\r\n", "400"},
-        {"GET /index.asp HTTP/2.0\r\n\r\n", "505"},
+        {"GET /index.asp HTTP/2.0\r\n\r\n", "505", true},
+        {"GET /index.asp HTTP/1.1\r\nNo colon\r\n\r\n", "400", true},
         {"GET index.asp HTTP/1.1\r\n\r\n", "400"},
     };
     for (const auto& row : rows) {
@@ -258,7 +262,7 @@ TEST_F(Pages, OnlyGetAndHeadAreServedAndNoBodyIsWaitedFor) {
         const QByteArray answer = raw(row.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + row.status + ' '))
             << row.request.left(40).toStdString() << " -> " << answer.left(40).toStdString();
-        EXPECT_TRUE(answer.endsWith("\r\n\r\nerror!")) << answer.toStdString();
+        EXPECT_EQ(answer.endsWith("\r\n\r\nerror!"), !row.malformed) << answer.toStdString();
         EXPECT_EQ(answer.contains("\r\nAllow: GET, HEAD\r\n"), row.status == "405");
     }
     EXPECT_TRUE(store_.pending().empty());
@@ -269,6 +273,40 @@ TEST_F(Pages, OnlyGetAndHeadAreServedAndNoBodyIsWaitedFor) {
                                "&rightword=d HTTP/1.1\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(two.count("HTTP/1.1 200 OK\r\n"), 2) << two.toStdString();
     EXPECT_EQ(store_.pending().size(), 2u);
+}
+
+// Every request a client sends is answered, even once it sends no more; a
+// header that servers on the way could split in two is refused; a client that
+// waits to be told to send its body is told.
+TEST_F(Pages, PipelinedHalfClosedAndContinuedRequestsAreAnsweredOddHeadersRefused) {
+    const QByteArray get = "GET /index.asp HTTP/1.1\r\nHost: a\r\n\r\n";
+    const struct {
+        QByteArray request;
+        bool halfClose;
+        QByteArrayList statuses;
+    } rows[] = {
+        {get + get, true, {"200", "200"}},
+        {"GET /index.asp HTTP/1.1\r\nX-A: a\rX-B: b\r\n\r\n", false, {"400"}},
+        {"GET /index.asp HTTP/1.1\r\nX-A: a\r\n\rX-B: b\r\n\r\n", false, {"400"}},
+        {"GET /index.asp HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n",
+         false,
+         {"100"}},
+    };
+    for (const auto& row : rows) {
+        QElapsedTimer waited;
+        waited.start();
+        const QByteArray answer = raw(row.request, 1000, row.halfClose);
+        // Answered, a half-closed connection is closed at once rather than left to idle.
+        if (row.halfClose) {
+            EXPECT_LT(waited.elapsed(), 900);
+        }
+        QByteArrayList statuses;
+        for (qsizetype at = answer.indexOf("HTTP/1.1 "); at >= 0;
+             at = answer.indexOf("HTTP/1.1 ", at + 1))
+            statuses.append(answer.mid(at + 9, 3));
+        EXPECT_EQ(statuses, row.statuses)
+            << row.request.toStdString() << " -> " << answer.left(200).toStdString();
+    }
 }
 
 TEST_F(Pages, HeadAnswersLikeGetWithoutActing) {

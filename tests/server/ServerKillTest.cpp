@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <QDir>
@@ -203,20 +205,29 @@ class RunningServer {
     pid_t pid_ = 0;
 };
 
-// Connections that send a request one header line at a time and never end
-// it; each one the server drops is opened again. Runs on a thread of its own.
-class Tricklers {
+// Clients that each open a connection, send `opening`, then `repeat` every
+// `every`, one packet each time; each one the server drops is opened again.
+// One that never reads takes answers through a small window and leaves them
+// unread. Runs on a thread of its own.
+class HostileClients {
   public:
-    Tricklers(quint16 port, int count, std::chrono::milliseconds every)
-        : port_(port), every_(every), sockets_(std::size_t(count)) {
+    struct Behaviour {
+        int count;
+        QByteArray opening;
+        QByteArray repeat;
+        std::chrono::milliseconds every;
+        bool neverRead = false;
+    };
+    HostileClients(quint16 port, const Behaviour& how)
+        : port_(port), how_(how), sockets_(std::size_t(how.count)) {
         thread_ = std::thread([this] { run(); });
     }
-    ~Tricklers() { stop(); }
+    ~HostileClients() { stop(); }
     void stop() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
-    // How many connections the server has dropped, and the longest time it let one trickle.
+    // How many connections the server has dropped, and the longest time it let one stay.
     int dropped() const { return dropped_; }
     qint64 longestMs() const { return longestMs_; }
 
@@ -226,35 +237,44 @@ class Tricklers {
         QElapsedTimer opened;
         QElapsedTimer sent;
     };
+    void send(const Socket& s, const QByteArray& bytes) {
+        ::send(s.fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
     void open(Socket& s) {
         s.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1, window = 4096;
+        ::setsockopt(s.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (how_.neverRead) ::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(port_);
         ::connect(s.fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::send(s.fd, "GET /index.asp HTTP/1.1\r\n", 25, MSG_NOSIGNAL);
+        send(s, how_.opening);
         s.opened.start();
         s.sent.start();
     }
     void run() {
         for (Socket& s : sockets_) open(s);
+        const short watch = how_.neverRead ? POLLRDHUP : POLLIN | POLLRDHUP;
         while (!stop_) {
             std::vector<pollfd> fds;
-            for (const Socket& s : sockets_) fds.push_back({s.fd, POLLIN, 0});
+            for (const Socket& s : sockets_) fds.push_back({s.fd, watch, 0});
             ::poll(fds.data(), fds.size(), 50);
             for (std::size_t i = 0; i < sockets_.size(); ++i) {
                 Socket& s = sockets_[i];
                 longestMs_ = std::max(longestMs_.load(), s.opened.elapsed());
+                const short events = fds[i].revents;
                 char buffer[512];
-                const bool gone = (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) &&
-                                  ::recv(s.fd, buffer, sizeof buffer, MSG_DONTWAIT) <= 0;
-                if (gone || (fds[i].revents & (POLLHUP | POLLERR))) {
+                bool gone = events & (POLLRDHUP | POLLHUP | POLLERR);
+                if (!gone && (events & POLLIN))
+                    gone = ::recv(s.fd, buffer, sizeof buffer, MSG_DONTWAIT) <= 0;
+                if (gone) {
                     ::close(s.fd);
                     ++dropped_;
                     open(s);
-                } else if (s.sent.elapsed() >= every_.count()) {
-                    ::send(s.fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+                } else if (s.sent.elapsed() >= how_.every.count()) {
+                    send(s, how_.repeat);
                     s.sent.start();
                 }
             }
@@ -263,7 +283,7 @@ class Tricklers {
     }
 
     quint16 port_;
-    std::chrono::milliseconds every_;
+    Behaviour how_;
     std::vector<Socket> sockets_;
     std::thread thread_;
     std::atomic<bool> stop_ = false;
@@ -271,36 +291,82 @@ class Tricklers {
     std::atomic<qint64> longestMs_ = 0;
 };
 
-// Clients that send a header line every two seconds hold no worker: they are
-// dropped once their request has taken ten seconds, and everyone else is
-// answered at once all the while.
-TEST(ServerUnderAttack, SlowClientsAreDroppedAndOthersAnsweredWithinASecond) {
-    QTemporaryDir dir;
-    RunningServer server(dir.path());
-    constexpr int kSlow = 200;
-    Tricklers slow(server.port(), kSlow, std::chrono::milliseconds(2000));
-
-    QElapsedTimer running;
-    running.start();
-    qint64 slowest = 0;
-    int answered = 0;
-    while (running.elapsed() < 30000) {
-        httplib::Client client("127.0.0.1", server.port());
-        client.set_read_timeout(5, 0);
-        QElapsedTimer asked;
-        asked.start();
-        const auto res = client.Get("/gxjdch.asp?usid=1&gxrq=2010-10-01");
-        slowest = std::max(slowest, asked.elapsed());
-        answered += res && res->body == "none";
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+// Clients that send slowly, or never read, hold neither a worker nor a
+// connection for long: the slow ones are dropped once their request has taken
+// ten seconds, and everyone else is answered at once all the while.
+TEST(ServerUnderAttack, HostileClientsAreDroppedAndOthersAnsweredWithinASecond) {
+    // A connection is a descriptor on each side.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
-    slow.stop();
-    EXPECT_LT(slowest, 1000);
-    EXPECT_GE(answered, 100);
-    // Every slow connection was dropped, none let trickle much past the bound.
-    EXPECT_GE(slow.dropped(), kSlow);
-    EXPECT_LT(slow.longestMs(), 12000);
-    EXPECT_EQ(server.terminate(5000), 0);
+    // A download a megabyte long, asked for again and again and never read.
+    const QByteArray download =
+        "GET /gxjdch.asp?usid=1&gxrq=2010-10-01 HTTP/1.1\r\nHost: a\r\n\r\n";
+    const struct {
+        const char* name;
+        HostileClients::Behaviour how;
+        int runMs;
+        bool dropped;  // each one within the request's time
+        int published = 0;
+    } rows[] = {
+        {"a header line every 2 s",
+         {200, "GET /index.asp HTTP/1.1\r\n", "X-Slow: 1\r\n", std::chrono::milliseconds(2000)},
+         12000,
+         true},
+        {"a blank line every 4 s",
+         {2000, "\r\n", "\r\n", std::chrono::milliseconds(4000)},
+         12000,
+         true},
+        {"a byte of the body at a time",
+         {150, "GET /index.asp HTTP/1.1\r\nContent-Length: 4096\r\n\r\n", "b",
+          std::chrono::milliseconds(50)},
+         12000,
+         true},
+        {"pipelined downloads, never read",
+         {100, download.repeated(8), download, std::chrono::milliseconds(1000), true},
+         6000,
+         false,
+         20000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        if (row.published > 0) {
+            const QString text = dir.filePath(QStringLiteral("team.tsv"));
+            ASSERT_TRUE(writeLibraryText(text, row.published));
+            ASSERT_EQ(
+                runToEnd(serverProgram(), {QStringLiteral("review"), QStringLiteral("publish"),
+                                           text, QStringLiteral("--data"), dir.path()}),
+                0);
+        }
+        RunningServer server(dir.path());
+        HostileClients hostile(server.port(), row.how);
+
+        QElapsedTimer running;
+        running.start();
+        qint64 slowest = 0;
+        int asked = 0, answered = 0;
+        while (running.elapsed() < row.runMs) {
+            httplib::Client client("127.0.0.1", server.port());
+            client.set_read_timeout(5, 0);
+            QElapsedTimer waited;
+            waited.start();
+            const auto res = client.Get("/index.asp");
+            slowest = std::max(slowest, waited.elapsed());
+            ++asked;
+            answered += res && res->status == 200;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        hostile.stop();
+        EXPECT_LT(slowest, 1000);
+        EXPECT_EQ(answered, asked);
+        if (row.dropped) {
+            EXPECT_GE(hostile.dropped(), row.how.count);
+            EXPECT_LT(hostile.longestMs(), 11500);
+        }
+        EXPECT_EQ(server.terminate(5000), 0);
+    }
 }
 
 // SIGTERM ends the server soon whatever its clients are doing, and every
@@ -319,7 +385,8 @@ TEST(ServerUnderAttack, SigtermStopsItWithinFiveSecondsKeepingWhatItAcknowledged
         ASSERT_TRUE(res && res->body == P::kAccepted);
     }
     // Slow requests still arriving, and connections open and waiting.
-    Tricklers slow(server.port(), 5, std::chrono::milliseconds(100));
+    HostileClients slow(server.port(), {5, "GET /index.asp HTTP/1.1\r\n", "X-Slow: 1\r\n",
+                                        std::chrono::milliseconds(100)});
     httplib::Client idle("127.0.0.1", server.port());
     ASSERT_TRUE(idle.Get("/index.asp"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
